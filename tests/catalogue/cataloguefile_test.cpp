@@ -1,5 +1,6 @@
 // The catalogue file: line ends, short and cut-off files, capacities, exact
 // bytes, and a save that fails without harming the file already there.
+#include "catalogue/catalogueedit.h"
 #include "catalogue/cataloguefile.h"
 
 #include "support/tempdir.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace lumisk;
 using namespace std::string_literals;
@@ -244,6 +246,73 @@ INSTANTIATE_TEST_SUITE_P(
                     FailCase{"disk_full_keeps_old_file",
                              [](const TTempDir& d) { d.Write("orvane.dat", kHarbourLines); },
                              "orvane.dat", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// Addresses may hold passwords: a catalogue file that is new is the owner's
+// alone, whoever writes it; one already there keeps the mode it was given.
+namespace {
+
+struct ModeCase {
+    const char* name;
+    void (*save)(const std::string& path, TCatalogue& catalogue);
+    int before; // the mode of the file already there, -1: no file
+    int after;
+};
+
+class CatalogueFileMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(CatalogueFileMode, NewIsOwnerOnlyExistingKeepsItsMode) {
+    const ModeCase& c = GetParam();
+    TTempDir dir;
+    const std::string path = dir.File("orvane.dat");
+    if (c.before >= 0) {
+        dir.Write("orvane.dat", "");
+        ::chmod(path.c_str(), static_cast<mode_t>(c.before));
+    }
+    const mode_t mask = ::umask(022);
+    TCatalogue catalogue;
+    catalogue.Append();
+    catalogue.Records[1].ImageUrl = "http://cam:s3cret@127.0.0.1/cam.jpg";
+    c.save(path, catalogue);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, CatalogueFileMode,
+    testing::Values(ModeCase{"SaveNew",
+                             [](const std::string& p, TCatalogue& c) { SaveCatalogueFile(p, c); },
+                             -1, 0600},
+                    ModeCase{"SaveExisting",
+                             [](const std::string& p, TCatalogue& c) { SaveCatalogueFile(p, c); },
+                             0644, 0644},
+                    ModeCase{"WindowsSaveNew",
+                             [](const std::string& p, TCatalogue& c) {
+                                 TFileSnapshot none;
+                                 none.Record(std::nullopt);
+                                 SaveCatalogueMerging(p, c, none);
+                             },
+                             -1, 0600},
+                    ModeCase{"CommandEditNew",
+                             [](const std::string& p, TCatalogue&) {
+                                 EditCatalogueFile(p, [](TCatalogue& c) {
+                                     c.Append();
+                                     return true;
+                                 });
+                             },
+                             -1, 0600},
+                    ModeCase{"CommandEditExisting",
+                             [](const std::string& p, TCatalogue&) {
+                                 EditCatalogueFile(p, [](TCatalogue& c) {
+                                     c.Append();
+                                     return true;
+                                 });
+                             },
+                             0640, 0640}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
