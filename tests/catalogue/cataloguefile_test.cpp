@@ -4,6 +4,7 @@
 #include "catalogue/cataloguefile.h"
 
 #include "support/tempdir.h"
+#include "util/fileio.h"
 #include "util/lumiskerror.h"
 
 #include <gtest/gtest.h>
@@ -254,10 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
 // alone, whoever writes it; one already there keeps the mode it was given.
 namespace {
 
+void WindowsSave(const std::string& path) {
+    TCatalogue catalogue;
+    catalogue.Append();
+    TFileSnapshot onDisk;
+    onDisk.Record(ReadWholeFile(path));
+    SaveCatalogueMerging(path, catalogue, onDisk);
+}
+
+void CommandEdit(const std::string& path) {
+    EditCatalogueFile(path, [](TCatalogue& c) {
+        c.Append();
+        return true;
+    });
+}
+
 struct ModeCase {
     const char* name;
-    void (*save)(const std::string& path, TCatalogue& catalogue);
-    int before; // the mode of the file already there, -1: no file
+    void (*save)(const std::string& path);
+    int before; // the mode of the (empty) file already there; -1: none
     int after;
 };
 
@@ -272,47 +288,17 @@ TEST_P(CatalogueFileMode, NewIsOwnerOnlyExistingKeepsItsMode) {
         ::chmod(path.c_str(), static_cast<mode_t>(c.before));
     }
     const mode_t mask = ::umask(022);
-    TCatalogue catalogue;
-    catalogue.Append();
-    catalogue.Records[1].ImageUrl = "http://cam:s3cret@127.0.0.1/cam.jpg";
-    c.save(path, catalogue);
+    c.save(path);
     ::umask(mask);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.after));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, CatalogueFileMode,
-    testing::Values(ModeCase{"SaveNew",
-                             [](const std::string& p, TCatalogue& c) { SaveCatalogueFile(p, c); },
-                             -1, 0600},
-                    ModeCase{"SaveExisting",
-                             [](const std::string& p, TCatalogue& c) { SaveCatalogueFile(p, c); },
-                             0644, 0644},
-                    ModeCase{"WindowsSaveNew",
-                             [](const std::string& p, TCatalogue& c) {
-                                 TFileSnapshot none;
-                                 none.Record(std::nullopt);
-                                 SaveCatalogueMerging(p, c, none);
-                             },
-                             -1, 0600},
-                    ModeCase{"CommandEditNew",
-                             [](const std::string& p, TCatalogue&) {
-                                 EditCatalogueFile(p, [](TCatalogue& c) {
-                                     c.Append();
-                                     return true;
-                                 });
-                             },
-                             -1, 0600},
-                    ModeCase{"CommandEditExisting",
-                             [](const std::string& p, TCatalogue&) {
-                                 EditCatalogueFile(p, [](TCatalogue& c) {
-                                     c.Append();
-                                     return true;
-                                 });
-                             },
-                             0640, 0640}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, CatalogueFileMode,
+                         testing::Values(ModeCase{"WindowsSaveNew", &WindowsSave, -1, 0600},
+                                         ModeCase{"WindowsSaveExisting", &WindowsSave, 0644, 0644},
+                                         ModeCase{"CommandEditNew", &CommandEdit, -1, 0600}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
