@@ -16,9 +16,19 @@
 // - A GET body ends at its announced length, or at the server's close when no
 //   length was announced; a body cut short fails with ClosedByServer, one
 //   longer than the session's cap with TooLarge.
+// - A GET answered with a motion-JPEG stream ("multipart/x-mixed-replace")
+//   has as its body the stream's first whole part, and the connection is
+//   closed once it has come. A stream that closes first fails with
+//   ClosedByServer, a part above the cap fails with TooLarge, and one that
+//   brings no whole part within ReadTimeoutMs of its start fails with TimedOut.
+//   A HEAD answered with a stream closes its connection after the headers.
 // - ReadTimeoutMs without data while waiting for the response or for body
 //   data fails with TimedOut (0: no limit). ConnectTimeoutMs bounds the look-up
 //   and the connect the same way (0: no limit).
+// - An address with a user part ("http://user:password@host/") is requested
+//   without it, the user and password going as HTTP Basic or Digest
+//   credentials, whichever the server asks for. Only the server's answer to
+//   the credentials counts: its first 401 is no failure.
 // - Close() ends it as the client closing the connection: when that happens
 //   inside OnWorkBegin, OnWork or the sink, or the body has no announced
 //   length, it succeeds with the bytes so far; otherwise it fails with
@@ -29,6 +39,7 @@
 // transfer (Failed) and leaves Pump unchanged. The transfer must outlive its
 // Pump calls; destroying a running one detaches it.
 #include "retrieval/httperror.h"
+#include "retrieval/multipartstream.h"
 
 #include <chrono>
 #include <cstddef>
@@ -36,6 +47,7 @@
 #include <curl/curl.h>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +96,8 @@ class THttpTransfer {
     // A connection was made and the request went out on it (so a failure
     // since is not one of reaching the server).
     bool Connected() const { return connected_; }
+    // The response is a motion-JPEG stream (known once its headers ended).
+    bool Stream() const { return stream_; }
 
     // A connection is ready and the request goes out.
     std::function<void()> OnReady;
@@ -103,6 +117,8 @@ class THttpTransfer {
     void Detach();
     void Fail(THttpFailure kind, const std::string& text);
     void FailUnfinishedHead();
+    void BeginStream(const std::string& boundary);
+    std::size_t WriteStream(const char* data, std::size_t length);
     bool EndOfBlock();
     void Succeed();
     void Settle();
@@ -145,6 +161,14 @@ class THttpTransfer {
     bool finished_ = false;
     CURLcode result_ = CURLE_OK;
     int osError_ = 0;
+
+    bool credentials_ = false; // the address had a user part
+    bool challenged_ = false;  // the server's first 401 came
+    bool stream_ = false;      // a motion-JPEG stream
+    std::unique_ptr<TMultipartStream> parts_;
+    bool partTaken_ = false;    // its first whole part is the body
+    bool cutAfterHead_ = false; // a HEAD's stream closed after its headers
+    TClock::time_point streamStart_;
 
     bool dispatching_ = false;      // inside the sink or a work event
     bool closedInDispatch_ = false; // Close() came from there
